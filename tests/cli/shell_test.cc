@@ -189,11 +189,11 @@ TEST_F(ShellTest, RemembersLinesInAFileForItsOwnerOnly) {
   Open();
   Type("power status\n");
   EXPECT_TRUE(Shows("power  on"));
-  Type("device login 1 admin " VPTZ_TEST_CANARY "\n");
+  Type("device login 1 admin typed-by-mistake\n");
   EXPECT_TRUE(Shows("see 'vptzctl device login --help'"));
   Type(" ptz stop 1\n");
   EXPECT_TRUE(Shows("ptz stop: camera 1"));
-  Type("device add-onvif http://me:" VPTZ_TEST_CANARY "@192.0.2.91/\n");
+  Type("device add-onvif http://me:typed-by-mistake@192.0.2.91/\n");
   EXPECT_TRUE(PromptsAgain(5));
   EXPECT_EQ(Leave(), 0);
   EXPECT_EQ(Content(history()), "power status\n");
